@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "ui/backup_window.h"
 #include "widgets/message_box.h"
 #include "widgets/picture_button.h"
@@ -75,6 +76,47 @@ private Q_SLOTS:
 
         BackupWindow again(data.folder(), databasePassword(), m_settings);
         QCOMPARE(again.backupFolder(), chosen.path());
+    }
+
+    // The window names the book it works on, as the main program's environment chose it; never a
+    // password.
+    void showsTheBookItWorksOn_data()
+    {
+        QTest::addColumn<QByteArray>("server");     // KALVORA_SERVER
+        QTest::addColumn<QByteArray>("folderBook"); // KALVORA_FOLDER_BOOK
+        QTest::addColumn<QByteArray>("serverFile"); // sunucu.txt
+        QTest::addColumn<QString>("shown");         // empty: the data folder
+        const QByteArray uri = "postgresql://kasa:gizli@db.example:5433/defter";
+        const QString label = QStringLiteral("SUNUCU: db.example:5433 (VERİTABANI: defter)");
+        QTest::newRow("server desk") << uri << QByteArray() << QByteArray() << label;
+        QTest::newRow("folder desk, sunucu.txt written since")
+            << QByteArray() << QByteArray("1") << uri << QString();
+        QTest::newRow("sunucu.txt") << QByteArray() << QByteArray() << uri << label;
+        QTest::newRow("no server") << QByteArray() << QByteArray() << QByteArray() << QString();
+    }
+    void showsTheBookItWorksOn()
+    {
+        QFETCH(QByteArray, server);
+        QFETCH(QByteArray, folderBook);
+        QFETCH(QByteArray, serverFile);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        if (!serverFile.isEmpty())
+            writeFile(QDir(dir.path()).filePath(QStringLiteral("sunucu.txt")), serverFile);
+        qputenv("KALVORA_SERVER", server);
+        qputenv("KALVORA_FOLDER_BOOK", folderBook);
+        const CommandLine cl =
+            CommandLine::parse({QStringLiteral("yedekle"), QStringLiteral("--data-dir"), dir.path()});
+        qunsetenv("KALVORA_SERVER");
+        qunsetenv("KALVORA_FOLDER_BOOK");
+        BackupWindow w(cl.dataFolder, cl.key, m_settings);
+        w.setOptions(cl.options());
+        auto* text3 = w.findChild<QLineEdit*>(QStringLiteral("Text3"));
+        QVERIFY(text3 && text3->isReadOnly());
+        QCOMPARE(text3->accessibleName(), QStringLiteral("DEFTER:"));
+        QCOMPARE(text3->text(), shown.isEmpty() ? QStringLiteral("VERİ KLASÖRÜNDEKİ DOSYALAR: ") +
+                                                      QDir::toNativeSeparators(cl.dataFolder)
+                                                : shown);
     }
 
     void takeBackupListsIt()
